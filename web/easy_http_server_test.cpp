@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "data/system_data.h"
 #include "ui/scripted/scripted_ui.h"
 #include "web/data_script.h"
+#include "web/request_guard.h"
 #include "web/test_http_client.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +37,7 @@ std::string maskDate(const std::string& s) {
 
 EasyHttpTiming fastTiming() {
   EasyHttpTiming t;
-  t.requestLine = t.headerLine = std::chrono::milliseconds(2000);
+  t.head = std::chrono::milliseconds(2000);
   t.bodyStart = std::chrono::milliseconds(0);
   t.body = std::chrono::milliseconds(2000);
   t.pumpBeforeReload = t.pumpAfterReload = 1;
@@ -205,7 +207,17 @@ TEST_F(ServerTest, DataScriptIsGeneratedIntoMemory) {
   GenerateDataScript("16tansyuku_01.js", expected.data(), kDataScriptCapacity, "3", &written);
   expected.resize(static_cast<std::size_t>(written));
   EXPECT_EQ(testhttp::bodyOf(answer), expected);
-  EXPECT_EQ(contentTypeOfAnswer(answer), "application/octet-stream");
+  EXPECT_EQ(maskDate(testhttp::headOf(answer)),
+            "HTTP/1.0 200 OK\r\nDate: X\r\nServer: EasyHttpServer/1.0\r\nContent-Type: text/javascript\r\n"
+            "Content-Length: " + std::to_string(expected.size()) +
+                "\r\nX-Content-Type-Options: nosniff\r\nCache-Control: no-cache\r\n\r\n");
+  // Asked under a page's name, table data is still no page.
+  for (const char* name : {"/hoshu/16tansyuku_01.js.html?3", "/hoshu/16tansyuku_01.js/x.htm?3"}) {
+    const std::string asPage = get(name);
+    EXPECT_EQ(contentTypeOfAnswer(asPage), "text/javascript") << name;
+    EXPECT_NE(asPage.find("\r\nX-Content-Type-Options: nosniff\r\n"), std::string::npos) << name;
+    EXPECT_EQ(testhttp::bodyOf(asPage), expected) << name;
+  }
   const auto after = std::distance(fs::recursive_directory_iterator(root_), fs::recursive_directory_iterator());
   EXPECT_EQ(before, after);
   // A script the table does not have ends in 404; "common" and "menu" scripts come from disk.
@@ -267,6 +279,234 @@ TEST_F(ServerTest, StoppedServerAnswersNothingAndDoesNotStartAgain) {
   EXPECT_FALSE(server_.IsRunning());
   EXPECT_EQ(testhttp::Connection(port_).fd, -1);
   EXPECT_FALSE(server_.Start());
+}
+
+// ---- which requests are served at all ----------------------------------------------------------
+
+const std::string k403 =
+    "HTTP/1.0 403 Forbidden\r\nDate: X\r\nServer: EasyHttpServer/1.0\r\nCache-Control: no-cache\r\n\r\n";
+
+// `text` with every "{P}" replaced by `port` and "{Q}" by the port after it.
+std::string withPort(std::string text, int port) {
+  for (const auto& [mark, value] : {std::pair{"{P}", std::to_string(port)}, {"{Q}", std::to_string(port + 1)}}) {
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, 3, value);
+  }
+  return text;
+}
+
+enum class Ask { Page, Script, Post };
+
+struct GuardCase {
+  const char* headers;  // header lines, each ending in CR LF
+  Ask ask;
+  bool served;
+};
+
+// Host applies to every request; Origin and then Referer to requests that bring a body;
+// Sec-Fetch-Site, Origin and Referer to data scripts.
+const GuardCase kGuardCases[] = {
+    {"", Ask::Page, true},
+    {"", Ask::Post, true},
+    {"Host: 127.0.0.1:{P}\r\n", Ask::Page, true},
+    {"Host: localhost:{P}\r\n", Ask::Script, true},
+    {"Host: 127.0.0.1\r\n", Ask::Post, true},
+    {"Host: LocalHost:{P}\r\n", Ask::Page, true},
+    {"host:localhost\r\n", Ask::Script, true},
+    {"Host: evil.example:{P}\r\n", Ask::Page, false},
+    {"Host: evil.example\r\n", Ask::Script, false},
+    {"Host: evil.example:{P}\r\n", Ask::Post, false},
+    {"HOST: evil.example\r\n", Ask::Script, false},
+    {"Host:evil.example\r\n", Ask::Post, false},
+    {"Host: 127.0.0.1@evil:{P}\r\n", Ask::Post, false},
+    {"Host: \r\n", Ask::Page, false},
+    {"Host: 127.0.0.1:{Q}\r\n", Ask::Script, false},
+    {"Host: 127.0.0.1:0{P}\r\n", Ask::Page, false},
+    {"Host: localhost.:{P}\r\n", Ask::Script, false},
+    {"Host: 127.0.0.1:{P}\r\nHost: 127.0.0.1:{P}\r\n", Ask::Page, false},
+    {"Host: 127.0.0.1:{P}\r\nhost: evil.example\r\n", Ask::Post, false},
+    {"Host: 127.0.0.1:{P}\r\nOrigin: http://127.0.0.1:{P}\r\n", Ask::Post, true},
+    {"Origin: http://localhost:{P}\r\n", Ask::Post, true},
+    {"Origin: HTTP://LOCALHOST:{P}\r\n", Ask::Post, true},
+    {"Origin: http://evil.example\r\n", Ask::Post, false},
+    {"Origin: http://evil.example\r\n", Ask::Page, true},  // pages may be linked from anywhere
+    {"oRiGiN: http://evil.example\r\n", Ask::Post, false},
+    {"Origin: null\r\n", Ask::Post, false},
+    {"Origin: https://127.0.0.1:{P}\r\n", Ask::Post, false},
+    {"Origin: http://127.0.0.1:{Q}\r\n", Ask::Post, false},
+    {"Origin: http://127.0.0.1\r\n", Ask::Post, false},
+    {"Origin: http://127.0.0.1:{P}/\r\n", Ask::Post, false},
+    {"Origin: http://127.0.0.1:{P}\r\nOrigin: http://127.0.0.1:{P}\r\n", Ask::Post, false},
+    {"Origin: http://127.0.0.1:{P}\r\nReferer: http://evil.example/\r\n", Ask::Post, true},
+    {"Origin: http://evil.example\r\nReferer: http://127.0.0.1:{P}/\r\n", Ask::Post, false},
+    {"Referer: http://127.0.0.1:{P}/system/26sysfunc_01.html?2\r\n", Ask::Post, true},
+    {"Referer: http://localhost:{P}\r\n", Ask::Post, true},
+    {"Referer: http://evil.example/system/26sysfunc_01.html\r\n", Ask::Post, false},
+    {"Referer: http://127.0.0.1:{P}.evil.example/\r\n", Ask::Post, false},
+    {"Referer: http://127.0.0.1:{P}@evil.example/\r\n", Ask::Post, false},
+    {"Sec-Fetch-Site: same-origin\r\nReferer: http://127.0.0.1:{P}/system/26sysfunc_01.html\r\n", Ask::Script, true},
+    {"Sec-Fetch-Site: none\r\n", Ask::Script, true},
+    {"Sec-Fetch-Site: cross-site\r\n", Ask::Script, false},
+    {"sec-fetch-site: same-site\r\n", Ask::Script, false},
+    {"Sec-Fetch-Site: cross-site\r\n", Ask::Page, true},
+    {"Referer: http://evil.example/\r\n", Ask::Script, false},
+    {"Origin: http://evil.example\r\n", Ask::Script, false},
+    {"Origin: http://localhost:{P}\r\n", Ask::Script, true},
+};
+
+TEST_F(ServerTest, HostAndOriginRulesDecideWhatIsServedAndStored) {
+  int row = 0;
+  for (const GuardCase& c : kGuardCases) {
+    const std::string headers = withPort(c.headers, port_);
+    const std::string number = std::to_string(1000 + ++row);
+    const std::string before = restrictionTable[0].number;
+    std::string answer;
+    if (c.ask == Ask::Post) {
+      const std::string body = "m018_0000=" + number;
+      answer = roundTrip(port_, "POST /system/26sysfunc_01.html HTTP/1.0\r\n" + headers +
+                                    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body);
+    } else {
+      const char* target = c.ask == Ask::Page ? "/index.html" : "/hoshu/16tansyuku_01.js?1";
+      answer = roundTrip(port_, std::string("GET ") + target + " HTTP/1.0\r\n" + headers + "\r\n");
+    }
+    settle();
+    SCOPED_TRACE(headers + (c.ask == Ask::Post ? "(post)" : c.ask == Ask::Page ? "(page)" : "(script)"));
+    if (c.served) {
+      EXPECT_TRUE(answer.starts_with("HTTP/1.0 200 OK\r\n"));
+    } else {
+      EXPECT_EQ(maskDate(answer), k403);
+    }
+    if (c.ask == Ask::Post) {
+      EXPECT_EQ(restrictionTable[0].number, c.served ? number : before);
+    }
+  }
+}
+
+TEST_F(ServerTest, ARequestWithABodyIsCheckedLikeAPostAndRefusedWithoutTheTableLock) {
+  const std::string body = "m018_0000=555";
+  const std::string withBody = "GET /system/26sysfunc_01.html HTTP/1.0\r\nOrigin: http://evil.example\r\n"
+                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\n\r\n" + body;
+  std::unique_lock<std::mutex> held(tableLock());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(maskDate(roundTrip(port_, withBody)), k403);
+  EXPECT_EQ(maskDate(roundTrip(port_, "GET / HTTP/1.0\r\nHost: evil.example\r\n\r\n")), k403);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));  // lock wait: 7 s
+  held.unlock();
+  settle();
+  EXPECT_STREQ(restrictionTable[0].number, "");
+  EXPECT_EQ(tablesEdited, 0);
+}
+
+TEST(RequestGuard, OnPort80TheOriginMayLeaveOutThePort) {
+  EXPECT_TRUE(isServerOrigin("http://127.0.0.1", 80));
+  EXPECT_TRUE(isServerOrigin("http://localhost:80", 80));
+  EXPECT_TRUE(refererFromServer("http://localhost/hoshu.html", 80));
+  EXPECT_FALSE(isServerOrigin("http://127.0.0.1", 8080));
+  EXPECT_TRUE(hostNamesServer("localhost", 8080));
+}
+
+// ---- slow clients ----------------------------------------------------------------------------
+
+TEST_F(ServerTest, AHeadMustEndWithinOneDeadlineHoweverItsBytesTrickle) {
+  server_.Stop();
+  EasyHttpServer s;
+  EasyHttpTiming t = fastTiming();
+  t.head = std::chrono::milliseconds(1000);
+  s.SetPort(0);
+  s.SetDocumentRoot(root_);
+  s.SetTiming(t);
+  ASSERT_TRUE(s.Start());
+  // Well within the deadline, in pieces: served.
+  {
+    testhttp::Connection c(s.GetPort());
+    for (const char* piece : {"GET /index", ".html HTTP/1.0\r\n", "Accept: */*\r\n", "\r\n"}) {
+      ASSERT_TRUE(c.send(piece));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(c.receiveAll().ends_with("<html>start</html>"));
+  }
+  // A byte every 100 ms keeps no head alive past the deadline, and an unfinished head is never
+  // answered.
+  testhttp::Connection c(s.GetPort());
+  ASSERT_TRUE(c.send("GET /index.html HTTP/1.0\r\nX-Slow: "));
+  const auto start = std::chrono::steady_clock::now();
+  bool closed = false;
+  std::string got;
+  while (!closed && std::chrono::steady_clock::now() - start < std::chrono::seconds(4)) {
+    c.send("a");
+    got += c.receiveAll(std::chrono::milliseconds(100), &closed);
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(got, "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+}
+
+TEST_F(ServerTest, WhenNoWorkerIsStillReadingANewConnectionWaitsForOne) {
+  server_.Stop();
+  EasyHttpServer s;
+  EasyHttpTiming t = fastTiming();
+  t.maxWorkers = 1;
+  s.SetPort(0);
+  s.SetDocumentRoot(root_);
+  s.SetTiming(t);
+  ASSERT_TRUE(s.Start());
+  std::unique_lock<std::mutex> held(tableLock());
+  testhttp::Connection first(s.GetPort());
+  ASSERT_TRUE(first.send("GET /index.html HTTP/1.0\r\n\r\n"));  // its worker waits for the lock
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  testhttp::Connection second(s.GetPort());
+  ASSERT_TRUE(second.send("GET /index.html HTTP/1.0\r\n\r\n"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  held.unlock();
+  EXPECT_TRUE(first.receiveAll().ends_with("start</html>"));
+  EXPECT_TRUE(second.receiveAll().ends_with("start</html>"));
+}
+
+std::size_t entriesOf(const char* folder) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+TEST_F(ServerTest, TricklingConnectionsLockNobodyOutAndLeaveNothingBehind) {
+  server_.Stop();
+  EasyHttpServer s;
+  EasyHttpTiming t = fastTiming();
+  t.head = EasyHttpTiming{}.head;  // the real deadline: the tricklers outlive the test
+  s.SetPort(0);
+  s.SetDocumentRoot(root_);
+  s.SetTiming(t);
+  ASSERT_TRUE(s.Start());
+  const std::size_t threads = entriesOf("/proc/self/task");
+  const std::size_t fds = entriesOf("/proc/self/fd");
+
+  std::vector<std::unique_ptr<testhttp::Connection>> slow;
+  for (int i = 0; i < 70; ++i) {
+    slow.push_back(std::make_unique<testhttp::Connection>(s.GetPort()));
+    slow.back()->send("GET /index.html HTTP/1.0\r\nX-Slow: ");
+  }
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    while (!stop.load()) {
+      for (auto& c : slow) c->send("a");
+      for (int i = 0; i < 10 && !stop.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  for (int i = 0; i < 5; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(roundTrip(s.GetPort(), "GET /index.html HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n").ends_with("start</html>"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  }
+  stop.store(true);
+  trickle.join();
+  slow.clear();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((entriesOf("/proc/self/task") > threads || entriesOf("/proc/self/fd") > fds) &&
+         std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(entriesOf("/proc/self/task"), threads);
+  EXPECT_EQ(entriesOf("/proc/self/fd"), fds);
 }
 
 TEST(ServerPorts, ATakenPortMovesToTheNextOne) {
